@@ -1,12 +1,14 @@
 #include "ApplicationService.h"
+#include "ConnectionEditor.h"
 #include "DravikApp.h"
 #include "MainWindow.h"
 #include "QueueStore.h"
+#include "WindowProbe.h"
 
+#include <QComboBox>
 #include <QFile>
 #include <QProcess>
-#include <QTest>
-#include <gtest/gtest.h>
+#include <QSpinBox>
 
 namespace {
 
@@ -45,24 +47,29 @@ TEST(SingleWindow, ASecondStartLeavesThePersonWithTheRunningWindow)
 }
 
 // This process is the running copy here: a window closed while transfers went on comes back, and
-// the second start's arguments arrive with the call.
-TEST(SingleWindow, TheRunningCopyShowsItsWindowToASecondStart)
+// the link a second start was given opens in it, here a server without a saved profile: the editor,
+// filled in from the link, says what the link could not give.
+TEST(SingleWindow, TheRunningCopyOpensTheLinkOfASecondStart)
 {
     ApplicationService service;
     ASSERT_EQ(service.claim({}), ApplicationService::Claim::first);
     DravikApp program;
-    QStringList received;
-    QObject::connect(&service, &ApplicationService::activated, [&](const QStringList& arguments) {
-        received = arguments;
-        program.activate();
-    });
+    QObject::connect(&service, &ApplicationService::activated, &program, &DravikApp::activate);
     program.window().show();
     program.window().hide();
 
     QProcess second;
-    start(second, true, {"ftp://example.org/"});
+    start(second, true, {"sftp://anna:secret@files.example.org:2222/srv/data/"});
     ASSERT_TRUE(QTest::qWaitFor([&] { return second.state() == QProcess::NotRunning; }, 30000));
     EXPECT_EQ(second.exitCode(), 0);
-    EXPECT_EQ(received, QStringList{"ftp://example.org/"});
     EXPECT_TRUE(program.window().isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([] { return openWindow<ConnectionEditor>() != nullptr; }, 30000));
+    const ConnectionEditor& editor = *openWindow<ConnectionEditor>();
+    EXPECT_EQ(control<QLineEdit>(editor, L("server"))->text(), "files.example.org");
+    EXPECT_EQ(control<QSpinBox>(editor, L("port"))->value(), 2222);
+    EXPECT_EQ(control<QComboBox>(editor, L("protocol"))->currentText(), FTPProtocols::label(FTPProtocol::sftp));
+    EXPECT_EQ(control<QLineEdit>(editor, L("username"))->text(), "anna");
+    EXPECT_EQ(control<QLineEdit>(editor, L("password"))->text(), "");
+    EXPECT_EQ(control<QLineEdit>(editor, L("initial_folder"))->text(), "/srv/data");
+    EXPECT_NE(control<QLabel>(editor, L("link_fingerprint_needed") + ' ' + L("link_password_ignored")), nullptr);
 }

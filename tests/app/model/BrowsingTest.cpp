@@ -1,6 +1,9 @@
 #include "FileFilterModel.h"
 #include "FileListModel.h"
+#include "L10n.h"
 #include "ModelTest.h"
+#include "PrivateKeyring.h"
+#include "ProfileStore.h"
 
 #include <QAbstractItemModelTester>
 #include <QCoreApplication>
@@ -70,6 +73,60 @@ TEST_F(ModelTest, OnlyTheNewestConnectOrBrowseIsAppliedAndAStaleFailureIsSilent)
     EXPECT_FALSE(model->isConnected());
     EXPECT_FALSE(model->busy());
     EXPECT_EQ(activity().last(), model->errorMessage());
+}
+
+// A link's password is never used: the saved profile connects with its own.
+TEST_F(ModelTest, ALinkLandsOnItsPathOverItsSavedProfileOrOpensTheEditorOnANewOne)
+{
+    REQUIRE_PRIVATE_KEYRING();
+    const PrivateKeyring keyring;
+    server.put("/pub/docs/notes.txt", "notes");
+    server.put("/pub/docs/sub/inner.txt", "inner");
+    start();
+    ServerProfile remembered = profile;
+    remembered.rememberPassword = true;
+    QFuture<std::optional<QString>> saved = model->save(remembered, ProFTPDServer::password());
+    ASSERT_TRUE(eventually([&] { return saved.isFinished(); }));
+    ASSERT_EQ(saved.result(), std::nullopt);
+
+    const QString link = "ftp://tester:wrong@127.0.0.1:" + QString::number(profile.port);
+    const struct {
+        const char* path;
+        const char* folder;
+        QSet<QString> selection;
+    } cases[] = {
+        {"/pub/docs/notes.txt", "/pub/docs", {"notes.txt"}},
+        {"/pub/docs/sub", "/pub/docs/sub", {}},
+        {"/pub/docs/", "/pub/docs", {}},
+    };
+    for (const auto& one : cases) {
+        SCOPED_TRACE(one.path);
+        model->openLink(link + one.path);
+        ASSERT_TRUE(eventually([&] {
+            return model->isConnected() && !model->busy() && model->remotePath() == one.folder;
+        })) << model->errorMessage().toStdString();
+        EXPECT_EQ(model->connectedProfile(), remembered);
+        EXPECT_EQ(model->remoteSelection(), one.selection);
+    }
+    EXPECT_EQ(activity().filter(L("link_password_ignored")).size(), 3);
+    EXPECT_EQ(model->errorMessage(), QString());
+    EXPECT_EQ(model->profiles(), QList<ServerProfile>{remembered});
+
+    // A malformed link changes nothing but the alert.
+    model->openLink(link + ":21/");
+    EXPECT_EQ(model->errorMessage(), L("link_bad_port"));
+    EXPECT_TRUE(model->isConnected());
+
+    model->openLink("ftp://carl:secret@127.0.0.1:" + QString::number(profile.port) + "/pub/docs/notes.txt");
+    ASSERT_TRUE(model->showConnectionEditor());
+    const ServerProfile created = *model->editingProfile();
+    EXPECT_EQ(created.username, "carl");
+    EXPECT_EQ(created.protocolType, FTPProtocol::explicitTLS);
+    EXPECT_EQ(created.initialPath, "/pub/docs");
+    EXPECT_EQ(model->connectionNotice(), L("link_password_ignored"));
+    model->setShowConnectionEditor(false);
+    EXPECT_EQ(model->connectionNotice(), QString());
+    EXPECT_FALSE(contentOf(ProfileStore::file()).contains("wrong"));
 }
 
 TEST_F(ModelTest, RemoteFileOperationsChangeTheServerAndListTheFolderAgain)
